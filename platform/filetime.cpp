@@ -1,0 +1,81 @@
+#include "platform/filetime.h"
+
+#include <chrono>
+
+namespace veskaro::platform {
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian), valid for any 64-bit count.
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+}  // namespace
+
+FileTime FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds) {
+  if (seconds < -kEpochDifferenceSeconds) return 0;
+  const std::uint64_t since1601 = static_cast<std::uint64_t>(seconds + kEpochDifferenceSeconds);
+  return since1601 * kTicksPerSecond + nanoseconds / 100;
+}
+
+std::int64_t CurrentUtcOffsetSeconds() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return 0;
+  return local.tm_gmtoff;
+}
+
+bool FileTimeToLocalFields(FileTime t, LocalFields& out) {
+  // Windows refuses FILETIMEs at or beyond 0x8000000000000000.
+  if (t >= 0x8000000000000000ULL) return false;
+  std::int64_t seconds = static_cast<std::int64_t>(t / kTicksPerSecond) + CurrentUtcOffsetSeconds();
+  if (seconds < 0) seconds = 0;  // the offset cannot move a time before 1601
+  const std::int64_t days = seconds / 86400;
+  const std::int64_t rest = seconds % 86400;
+  CivilFromDays(days - kEpochDifferenceSeconds / 86400, out.year, out.month, out.day);
+  out.hour = static_cast<int>(rest / 3600);
+  out.minute = static_cast<int>(rest / 60 % 60);
+  out.second = static_cast<int>(rest % 60);
+  return true;
+}
+
+bool CalendarToLocalFields(std::int64_t t, LocalFields& out) {
+  std::time_t value = static_cast<std::time_t>(t);
+  std::tm local{};
+  if (!localtime_r(&value, &local)) return false;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  return true;
+}
+
+std::int64_t LocalFieldsToCalendar(const LocalFields& fields) {
+  std::tm local{};
+  local.tm_year = fields.year - 1900;
+  local.tm_mon = fields.month - 1;
+  local.tm_mday = fields.day;
+  local.tm_hour = fields.hour;
+  local.tm_min = fields.minute;
+  local.tm_sec = fields.second;
+  local.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+std::int64_t CurrentCalendarTime() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace veskaro::platform

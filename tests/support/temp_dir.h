@@ -1,0 +1,31 @@
+#pragma once
+// A temporary folder removed with everything in it when the test ends.
+#include <string>
+#include <string_view>
+
+namespace veskaro::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder's path, ending with "/".
+  const std::string& path() const { return path_; }
+  // path() + relative.
+  std::string operator/(std::string_view relative) const { return path_ + std::string(relative); }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, creating or truncating it; fails the test on error.
+void WriteFile(const std::string& path, std::string_view bytes);
+// Reads a whole file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Creates a folder (and its parents).
+void MakeFolder(const std::string& path);
+
+}  // namespace veskaro::test
