@@ -4,6 +4,7 @@
 // without regard to case. Every write replaces the file atomically (temporary file in the same
 // folder, then rename), so a crash or a full disk never leaves a damaged file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,15 @@ class IniStore {
   bool DeleteSection(std::string_view section);
 
  private:
+  // The file parsed once and kept until the file changes (checked by its identity on each
+  // read, and replaced by every write of this store). Copies of a store share it read-only.
+  struct View;
+  std::shared_ptr<const View> CurrentView() const;
+  bool Store(std::string bytes);
+
   std::string path_;
   platform::CodePage page_;
+  mutable std::shared_ptr<const View> view_;
 };
 
 }  // namespace veskaro::config
