@@ -79,6 +79,8 @@ struct AppSettings {
   std::int32_t bShowLogo = 1;
   // Code page of the list, difference and settings files (932 or 65001).
   platform::CodePage CodePage = platform::kDefaultCodePage;
+
+  bool operator==(const AppSettings&) const = default;
 };
 
 }  // namespace veskaro::config
