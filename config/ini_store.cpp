@@ -152,6 +152,9 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, File
       if (stat(target.c_str(), &old) != 0) return false;
     }
   }
+  // A settings file marked read-only (no write permission for its owner) is kept as it is,
+  // even for root, as a read-only file is on other systems.
+  if (hadOld && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) return false;
   std::string tempPath;
   const int fd = CreateTemporaryBeside(target, tempPath);
   if (fd < 0) return false;

@@ -2,7 +2,9 @@
 // The settings file store: INI text with CR LF line ends in the program's code page, with the
 // observable behaviour of the Windows private-profile functions. Section and key names compare
 // without regard to case. Every write replaces the file atomically (temporary file in the same
-// folder, then rename), so a crash or a full disk never leaves a damaged file.
+// folder, then rename), so a crash or a full disk never leaves a damaged file; a file without
+// write permission for its owner is read-only and is not replaced. One store is used by one
+// thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>

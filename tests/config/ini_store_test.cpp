@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -248,6 +249,20 @@ TEST_F(IniStoreTest, WriteFailsWhereNoFileCanBeCreated) {
   IniStore folder(dir_ / "folder.ini", CodePage::kShiftJis);
   EXPECT_FALSE(folder.WriteInt("s", "k", 1));
   EXPECT_EQ(folder.ReadInt("s", "k", 5), 5);
+}
+
+TEST_F(IniStoreTest, ReadOnlyFileIsNotReplaced) {
+  const std::string old = "[s]\r\nk=1\r\n";
+  IniStore store = StoreWith(old);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(store.WriteInt("s", "k", 2));
+  EXPECT_FALSE(store.DeleteSection("s"));
+  EXPECT_EQ(ReadFile(path_), old);
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  ASSERT_TRUE(store.WriteInt("s", "k", 2));
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the replacement keeps the file's permissions
 }
 
 TEST_F(IniStoreTest, WritesThroughASymbolicLink) {
