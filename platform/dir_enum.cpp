@@ -48,11 +48,33 @@ void FillRecord(const struct statx& st, std::string_view name, DirRecord& record
   record.cFileName = name;
 }
 
+// Opens a folder by a path of any length: a path beyond the kernel's limit is opened piece by
+// piece, each piece relative to the previous one.
+int OpenFolder(const std::string& path) {
+  constexpr std::size_t kPiece = 3072;
+  if (path.size() < kPiece) return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int base = AT_FDCWD;
+  std::size_t pos = 0;
+  while (path.size() - pos >= kPiece) {
+    const std::size_t cut = path.rfind('/', pos + kPiece - 1);
+    if (cut == std::string::npos || cut < pos) break;  // one name longer than a piece
+    const std::string piece = path.substr(pos, cut - pos + 1);
+    const int fd = ::openat(base, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base != AT_FDCWD) ::close(base);
+    if (fd < 0) return -1;
+    base = fd;
+    pos = cut + 1;
+  }
+  const int fd = ::openat(base, pos < path.size() ? path.c_str() + pos : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base != AT_FDCWD) ::close(base);
+  return fd;
+}
+
 }  // namespace
 
 bool DirReader::Open(const std::string& folder) {
   Close();
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fd_ = OpenFolder(folder);
   pos_ = end_ = 0;
   return fd_ >= 0;
 }

@@ -49,6 +49,17 @@ int CompareKeyText(std::string_view a, std::string_view b, platform::CodePage pa
   b = b.substr(0, std::min(b.size(), kKeyLimitBytes));
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // ASCII is one unit in every code page: the common case needs no decoding.
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      const unsigned fa = (ca >= 'A' && ca <= 'Z') ? ca + 0x20u : ca;
+      const unsigned fb = (cb >= 'A' && cb <= 'Z') ? cb + 0x20u : cb;
+      if (fa != fb) return fa < fb ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const std::uint32_t ua = NextUnit(a, i, page);
     const std::uint32_t ub = NextUnit(b, j, page);
     if (ua != ub) return ua < ub ? -1 : 1;
