@@ -19,8 +19,11 @@ struct AutoStartDecision {
 };
 
 // Pure function of the settings and the current time (seconds since 1970, local time by TZ).
-// With bEveryTime 0 the day's target is today's date at tAutoStart's local hour and minute and
-// now's second. A time whose local breakdown fails gives no automatic start.
+// With bEveryTime 0 the day's target is today's date at tAutoStart's local hour and minute,
+// second 0, and a start is granted once after it: a run recorded at or after the target closes
+// later starts of the day. (Taking the target's second from now would grant a second run the
+// same day whenever now's second is not below the recorded run's.)
+// A time whose local breakdown fails gives no automatic start.
 AutoStartDecision DecideAutoStart(const config::AppSettings& settings, std::int64_t now);
 
 }  // namespace veskaro::app

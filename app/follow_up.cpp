@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/file_status.h"
-
 namespace veskaro::app {
 namespace {
 
@@ -41,11 +39,6 @@ void SpawnDetached(const char* file, char* const argv[], bool searchPath) {
 }
 
 }  // namespace
-
-bool FollowUpPathIsValid(const std::string& path) {
-  if (!platform::HasFileAttributes(path)) return false;
-  return path.size() <= 2 || path.find(':', 2) == std::string::npos;
-}
 
 void LaunchFollowUp(const std::string& path) {
   if (path.empty()) return;

@@ -246,6 +246,7 @@ void RunControl::ScanEnd(bool stopped) {
     // Nothing complete to compare: a failed run never takes part in a comparison.
     outcome_ = RunOutcome::kScanFailed;
   } else if (settings_.bDifferenceFile != 0) {
+    summary_ = ScanSummary(0);
     HandOverToDiffSource();
     return;
   } else {
