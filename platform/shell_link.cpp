@@ -1,8 +1,14 @@
 #include "platform/shell_link.h"
 
+#include <fcntl.h>
 #include <liblnk.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace veskaro::platform {
@@ -74,10 +80,80 @@ class LinkFile {
   bool open_ = false;
 };
 
+// Larger files are no shortcuts: real ones hold a few kilobytes.
+constexpr std::uint64_t kMaxLinkFileBytes = 4u << 20;
+constexpr std::size_t kHeaderSize = 0x4C;
+constexpr unsigned char kLinkClsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                          0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+std::uint32_t Le(std::string_view b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// Reads a file of at most kMaxLinkFileBytes; false for anything else.
+bool ReadSmallFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxLinkFileBytes;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Every size the file declares for its parts must lie within the file: liblnk allocates what
+// a part declares before it reads it, so a few damaged bytes could ask it for gigabytes.
+bool PartsFitTheFile(std::string_view b) {
+  if (b.size() < kHeaderSize || Le(b, 0, 4) != kHeaderSize || std::memcmp(b.data() + 4, kLinkClsid, 16) != 0)
+    return false;
+  const std::uint32_t flags = Le(b, 0x14, 4);
+  std::size_t at = kHeaderSize;
+  if (flags & 0x01) {  // HasLinkTargetIDList
+    if (at + 2 > b.size()) return false;
+    at += 2 + Le(b, at, 2);
+    if (at > b.size()) return false;
+  }
+  if ((flags & 0x02) && !(flags & 0x100)) {  // HasLinkInfo, not ForceNoLinkInfo
+    if (at + 4 > b.size()) return false;
+    const std::uint32_t size = Le(b, at, 4);
+    if (size < 4 || size > b.size() - at) return false;
+    at += size;
+  }
+  const std::size_t unit = (flags & 0x80) ? 2 : 1;  // IsUnicode
+  for (std::uint32_t bit : {0x04u, 0x08u, 0x10u, 0x20u, 0x40u}) {  // the five strings
+    if (!(flags & bit)) continue;
+    if (at + 2 > b.size()) return false;
+    at += 2 + unit * Le(b, at, 2);
+    if (at > b.size()) return false;
+  }
+  // Extra data blocks up to the terminal block (size below 4).
+  while (at + 4 <= b.size()) {
+    const std::uint32_t size = Le(b, at, 4);
+    if (size < 4) break;
+    if (size > b.size() - at) return false;
+    at += size;
+  }
+  return true;
+}
+
 }  // namespace
 
 ShellLinkStatus ReadShellLink(const std::string& path, ShellLinkData& out) {
   out = ShellLinkData{};
+  std::string bytes;
+  if (!ReadSmallFile(path, bytes) || !PartsFitTheFile(bytes)) return ShellLinkStatus::kNotALink;
   LinkFile link;
   if (!link.Open(path)) return ShellLinkStatus::kNotALink;
 
