@@ -52,7 +52,7 @@ struct ScanResult {
 };
 
 // Enumeration, sorting, pruning, sums and counts, and the freeing of the tree.
-ScanResult Scan(const std::string& folder, const veskaro::config::AppSettings& settings) {
+ScanResult Scan(const std::string& folder, const veskaro::config::AppSettings& settings, bool helper = true) {
   ScanResult result;
   const auto start = Clock::now();
   {
@@ -60,6 +60,7 @@ ScanResult Scan(const std::string& folder, const veskaro::config::AppSettings& s
     veskaro::scan::EntryTree tree;
     const NodeRef root = tree.CreateRoot(folder);
     veskaro::scan::ScanJob job(settings, state, tree);
+    job.helperThread = helper;
     if (!veskaro::scan::EnumerateFolder(job, root)) std::fprintf(stderr, "scan_bench: scan failed\n");
     veskaro::scan::PruneByFolderDate(job, root, root);
     const std::uint64_t cluster = veskaro::scan::GetClusterSize(folder);
@@ -126,8 +127,10 @@ int main(int argc, char** argv) {
       work = argv[++i];
     else if (std::strcmp(argv[i], "--scan") == 0 && i + 1 < argc) {
       // Scans an existing tree once (for strace and perf).
-      const ScanResult r = Scan(veskaro::platform::WithTrailingSeparator(argv[++i]), veskaro::config::AppSettings{});
-      std::printf("%u entries, %.3f s\n", r.entries, r.seconds);
+      const std::string tree = veskaro::platform::WithTrailingSeparator(argv[++i]);
+      const ScanResult one = Scan(tree, veskaro::config::AppSettings{}, false);
+      const ScanResult two = Scan(tree, veskaro::config::AppSettings{}, true);
+      std::printf("%u entries: one thread %.3f s, with the helper %.3f s\n", one.entries, one.seconds, two.seconds);
       return 0;
     }
     else if (std::strcmp(argv[i], "--quick") == 0)
@@ -162,10 +165,12 @@ int main(int argc, char** argv) {
     return plain.seconds;
   });
   const double typed = Best(kRuns, [&] { return Scan(tree, withTypes).seconds; });
+  const double single = Best(kRuns, [&] { return Scan(tree, settings, false).seconds; });
   std::printf("entries %u (files %u)\n", plain.entries, plain.files);
   std::printf("find | sort      %.3f s\n", find);
   std::printf("scan             %.3f s   ratio %.2f (target <= 0.60)\n", scan, scan / find);
   std::printf("scan, FileType   %.3f s   factor %.2f (target <= 1.50)\n", typed, typed / scan);
+  std::printf("scan, one thread %.3f s   ratio %.2f\n", single, single / find);
   std::filesystem::remove_all(tree);
 
   if (!quick) {

@@ -1,11 +1,13 @@
 #include "scan/enumeration.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "platform/codepage.h"
 #include "scan/entry_details.h"
+#include "scan/folder_prefetch.h"
 #include "scan/key_order.h"
 
 namespace veskaro::scan {
@@ -106,12 +108,35 @@ void AppendToFolders(EntryTree& tree, NodeRef folder, NodeRef& tail, NodeRef sub
   tail = sub;
 }
 
+// The records of one folder: read here through the job's handle, or handed over by the
+// helper thread.
+class RecordSource {
+ public:
+  RecordSource(platform::DirReader& reader, std::unique_ptr<FolderListing> listing)
+      : reader_(reader), listing_(std::move(listing)) {}
+  ~RecordSource() { reader_.Close(); }
+
+  bool Open(const std::string& path) { return listing_ ? listing_->opened : reader_.Open(path); }
+  bool Next(platform::DirRecord& record) {
+    if (!listing_) return reader_.Next(record);
+    if (next_ >= listing_->records.size()) return false;
+    record = listing_->records[next_++];
+    return true;
+  }
+  void Close() { reader_.Close(); }
+
+ private:
+  platform::DirReader& reader_;
+  std::unique_ptr<FolderListing> listing_;
+  std::size_t next_ = 0;
+};
+
 // Reads one folder into its chain and subfolder list and sorts both. The folder's handle is
 // closed before this returns.
-Listing ListFolder(ScanJob& job, NodeRef folder) {
+Listing ListFolder(ScanJob& job, NodeRef folder, std::unique_ptr<FolderListing> listing) {
   EntryTree& tree = job.tree;
   const config::AppSettings& settings = job.settings;
-  platform::DirReader& reader = job.reader;
+  RecordSource reader(job.reader, std::move(listing));
   if (!reader.Open(std::string(tree.Path(folder)))) return Listing::kDone;
 
   NodeRef tail = kNoNode;
@@ -262,11 +287,29 @@ NodeRef CreateEntry(ScanJob& job, const platform::DirRecord& record, NodeRef par
   }
 }
 
+namespace {
+
+// Asks the helper for the subfolders of folder after its first, which the walk enters next
+// itself; the second is queued last, so that it is read first.
+void RequestLaterSubfolders(const ScanJob& job, NodeRef folder, std::unique_ptr<FolderPrefetcher>& prefetcher) {
+  const EntryTree& tree = job.tree;
+  const NodeRef first = tree.Child(folder);
+  if (!job.helperThread || first == kNoNode || tree.Sibling(first) == kNoNode) return;
+  std::vector<NodeRef> later;
+  for (NodeRef f = tree.Sibling(first); f != kNoNode; f = tree.Sibling(f)) later.push_back(f);
+  if (!prefetcher) prefetcher = std::make_unique<FolderPrefetcher>(job.state);
+  for (auto it = later.rbegin(); it != later.rend(); ++it) prefetcher->Request(*it, std::string(tree.Path(*it)));
+}
+
+}  // namespace
+
 bool EnumerateFolder(ScanJob& job, NodeRef folder) {
   EntryTree& tree = job.tree;
+  std::unique_ptr<FolderPrefetcher> prefetcher;  // started once a folder has two subfolders
   try {
-    Listing listing = ListFolder(job, folder);
+    Listing listing = ListFolder(job, folder, nullptr);
     if (listing != Listing::kDone) return listing == Listing::kStopped;
+    RequestLaterSubfolders(job, folder, prefetcher);
     // One entry per level: the next subfolder to enter there.
     std::vector<NodeRef> next{tree.Child(folder)};
     while (!next.empty()) {
@@ -278,8 +321,9 @@ bool EnumerateFolder(ScanJob& job, NodeRef folder) {
       if (job.StopRequested()) return true;
       next.back() = tree.Sibling(sub);
       job.state.nFolderCount.fetch_add(1, std::memory_order_relaxed);
-      listing = ListFolder(job, sub);
+      listing = ListFolder(job, sub, prefetcher ? prefetcher->Take(sub) : nullptr);
       if (listing != Listing::kDone) return listing == Listing::kStopped;
+      RequestLaterSubfolders(job, sub, prefetcher);
       next.push_back(tree.Child(sub));
     }
     return true;

@@ -38,6 +38,7 @@ struct ScanJob {
   TypeNameTable typeNames;
   platform::DirReader reader;  // the one open enumeration handle of the job
   std::string scratch;         // path building
+  bool helperThread = true;    // folders read ahead on a second thread; same result either way
 
   bool StopRequested() const { return state.StopRequested(); }
   void CountEntry() { state.nFileCount.fetch_add(1, std::memory_order_relaxed); }

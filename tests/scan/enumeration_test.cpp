@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scan/entry_details.h"
@@ -279,6 +280,61 @@ TEST(TypeNames, SameExtensionSameTextAndFoldersTheirOwn) {
   EXPECT_EQ(s.tree.TypeName(test::FindEntry(s.tree, root, "one.txt")), QueryTypeName(dir / "x.txt"));
   EXPECT_EQ(s.tree.TypeName(s.tree.Child(root)), QueryTypeName(dir / "sub/"));
   EXPECT_FALSE(QueryTypeName(dir / "sub/").empty());
+}
+
+}  // namespace
+}  // namespace veskaro::scan
+
+namespace veskaro::scan {
+namespace {
+
+TEST(Enumerate, HelperThreadChangesNothing) {
+  veskaro::test::TempDir dir;
+  // Folders of several widths and depths, files in each.
+  std::vector<std::string> folders{dir.path()};
+  for (int i = 1; i < 120; ++i) {
+    folders.push_back(folders[(i - 1) / 4] + "d" + std::to_string(i % 7) + "_" + std::to_string(i) + "/");
+    veskaro::test::MakeFolder(folders.back());
+  }
+  for (int i = 0; i < 600; ++i)
+    veskaro::test::WriteFile(folders[i % folders.size()] + "f" + std::to_string(i % 13) + "." + std::to_string(i), "z");
+  std::vector<std::string> dumps[2];
+  for (bool helper : {false, true}) {
+    test::Scanned s({}, dir.path());
+    s.job.helperThread = helper;
+    ASSERT_TRUE(s.Enumerate());
+    dumps[helper] = test::Dump(s.tree);
+    EXPECT_EQ(s.state.nFolderCount.load(), 119u);
+    EXPECT_EQ(s.state.nFileCount.load(), 719u);
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_EQ(dumps[0].size(), 720u);
+}
+
+}  // namespace
+}  // namespace veskaro::scan
+
+namespace veskaro::scan {
+namespace {
+
+TEST(Enumerate, StopFromAnotherThreadWhileTheHelperReads) {
+  veskaro::test::TempDir dir;
+  std::vector<std::string> folders{dir.path()};
+  for (int i = 1; i < 400; ++i) {
+    folders.push_back(folders[(i - 1) / 8] + "d" + std::to_string(i) + "/");
+    veskaro::test::MakeFolder(folders.back());
+    veskaro::test::WriteFile(folders.back() + "f", "");
+  }
+  test::Scanned s({}, dir.path());
+  std::thread stopper([&] {
+    while (s.state.nFolderCount.load() < 20) std::this_thread::yield();
+    s.state.bStop = 1;
+  });
+  EXPECT_TRUE(s.Enumerate());
+  s.state.bStop = 1;  // releases the stopper should the walk end before it looked
+  s.state.nFolderCount = 1000;
+  stopper.join();
+  EXPECT_LE(s.tree.nodeCount(), 800u);
 }
 
 }  // namespace
