@@ -27,3 +27,9 @@ std::string TypeNameForFileName(std::string_view fileName) {
 std::string FolderTypeName() { return Description("inode/directory"); }
 
 }  // namespace veskaro::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// GIO keeps its MIME database for the life of the process, in blocks the leak checker cannot
+// see a pointer to; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgio-2.0.so\n"; }
+#endif

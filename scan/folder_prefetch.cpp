@@ -3,6 +3,12 @@
 #include <new>
 
 namespace veskaro::scan {
+namespace {
+
+// A larger folder is left to the walk, which reads it without holding all its records.
+constexpr std::size_t kMaxRecords = 1 << 16;
+
+}  // namespace
 
 FolderPrefetcher::FolderPrefetcher(const RunState& state) : state_(state), thread_([this] { Run(); }) {}
 
@@ -65,7 +71,8 @@ void FolderPrefetcher::Run() {
   }
 }
 
-// False when reading was cut short (stop, memory): the listing must not be used.
+// False when reading was cut short (stop, memory, a very large folder): the listing must not
+// be used.
 bool FolderPrefetcher::Read(platform::DirReader& reader, const std::string& path, FolderListing& listing) {
   try {
     listing.opened = reader.Open(path);
@@ -76,7 +83,7 @@ bool FolderPrefetcher::Read(platform::DirReader& reader, const std::string& path
       offsets.push_back(listing.names.size());
       listing.names.append(record.cFileName);
       listing.records.push_back(record);
-      if (state_.StopRequested()) {
+      if (state_.StopRequested() || listing.records.size() >= kMaxRecords) {
         reader.Close();
         return false;
       }
