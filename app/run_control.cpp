@@ -126,7 +126,6 @@ bool RunControl::Execute() {
   outcome_ = RunOutcome::kNone;
   summary_ = RunSummary{};
   runFolder_ = settings_.SearchFolder;
-  lastScanWroteList_ = false;
   StartScanWorker();
   phase_ = RunPhase::kScanning;
   view_.StartTimer(kTimerScan, kPollMilliseconds);
@@ -222,13 +221,20 @@ void RunControl::OnCommand(int command) {
 
 void RunControl::ScanEnd(bool stopped) {
   phase_ = RunPhase::kIdle;
-  // A stopped worker may still be writing sCSVFile; its path is recorded once it has ended.
-  ReapFinishedJob();
-  if (job_ && stopped) {
-    lastListPending_ = true;
+  if (stopped) {
+    // A stopped worker may still be writing sCSVFile; its path is recorded once it has ended.
+    ReapFinishedJob();
+    if (job_) {
+      lastListPending_ = true;
+    } else {
+      RecordLastList();
+    }
   } else {
-    WaitForWorkers();  // the worker has cleared its marker: it is at its very end
+    // The marker is cleared after the writer's last word, so its result and sCSVFile are final
+    // now; the thread itself may still be showing a message and is reaped later.
+    lastScanWroteList_ = job_ && job_->writer.Succeeded();
     RecordLastList();
+    ReapFinishedJob();
   }
   view_.RestoreTitle();
   view_.SetStatusLine(kStatusEnded);
@@ -298,7 +304,7 @@ void RunControl::HandOverToDiffSource() {
 
 void RunControl::DiffEnd(bool stopped) {
   phase_ = RunPhase::kIdle;
-  if (!stopped) WaitForWorkers();
+  ReapFinishedJob();
   view_.RestoreTitle();
   view_.SetStatusLine(kStatusEnded);
   view_.ShowNormal();
@@ -351,7 +357,6 @@ void RunControl::ReapFinishedJob() {
 void RunControl::WaitForWorkers() {
   if (!job_) return;
   if (job_->thread.joinable()) job_->thread.join();
-  if (!job_->isDiff) lastScanWroteList_ = job_->writer.Succeeded();
   job_.reset();
   if (lastListPending_) {
     lastListPending_ = false;
