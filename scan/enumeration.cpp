@@ -289,16 +289,15 @@ NodeRef CreateEntry(ScanJob& job, const platform::DirRecord& record, NodeRef par
 
 namespace {
 
-// Asks the helper for the subfolders of folder after its first, which the walk enters next
-// itself; the second is queued last, so that it is read first.
+// Asks the helper for the subfolders of folder after its first, which the walk enters next.
 void RequestLaterSubfolders(const ScanJob& job, NodeRef folder, std::unique_ptr<FolderPrefetcher>& prefetcher) {
   const EntryTree& tree = job.tree;
   const NodeRef first = tree.Child(folder);
   if (!job.helperThread || first == kNoNode || tree.Sibling(first) == kNoNode) return;
-  std::vector<NodeRef> later;
-  for (NodeRef f = tree.Sibling(first); f != kNoNode; f = tree.Sibling(f)) later.push_back(f);
+  std::vector<std::pair<NodeRef, std::string>> later;
+  for (NodeRef f = tree.Sibling(first); f != kNoNode; f = tree.Sibling(f)) later.emplace_back(f, tree.Path(f));
   if (!prefetcher) prefetcher = std::make_unique<FolderPrefetcher>(job.state);
-  for (auto it = later.rbegin(); it != later.rend(); ++it) prefetcher->Request(*it, std::string(tree.Path(*it)));
+  prefetcher->Request(std::move(later));
 }
 
 }  // namespace

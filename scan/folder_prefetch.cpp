@@ -21,12 +21,13 @@ FolderPrefetcher::~FolderPrefetcher() {
   thread_.join();
 }
 
-void FolderPrefetcher::Request(NodeRef folder, std::string path) {
+void FolderPrefetcher::Request(std::vector<std::pair<NodeRef, std::string>> folders) {
   {
     std::lock_guard lock(mutex_);
-    Slot& slot = slots_[folder];
-    slot.path = std::move(path);
-    stack_.push_back(folder);
+    for (auto& [folder, path] : folders) {
+      slots_[folder].path = std::move(path);
+      queue_.push_back(folder);
+    }
   }
   work_.notify_one();
 }
@@ -50,10 +51,10 @@ void FolderPrefetcher::Run() {
   platform::DirReader reader;  // the helper's own handle
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return quit_ || !stack_.empty(); });
+    work_.wait(lock, [&] { return quit_ || !queue_.empty(); });
     if (quit_) return;
-    const NodeRef folder = stack_.back();
-    stack_.pop_back();
+    const NodeRef folder = queue_.front();
+    queue_.pop_front();
     auto it = slots_.find(folder);
     if (it == slots_.end() || it->second.stage != Stage::kQueued) continue;
     it->second.stage = Stage::kReading;

@@ -4,11 +4,13 @@
 // halves its time. The tree itself is only ever touched by the walk's thread, in the same
 // order as without the helper, so the result does not change.
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dir_enum.h"
@@ -33,8 +35,9 @@ class FolderPrefetcher {
   FolderPrefetcher(const FolderPrefetcher&) = delete;
   FolderPrefetcher& operator=(const FolderPrefetcher&) = delete;
 
-  // Queues a folder the walk will enter later; the folder queued last is read first.
-  void Request(NodeRef folder, std::string path);
+  // Queues folders (with their paths) that the walk will enter later. The helper reads in the order of the requests,
+  // far from the walk, which reads the folders it is about to enter itself.
+  void Request(std::vector<std::pair<NodeRef, std::string>> folders);
   // The listing of folder: at once when it is read, after a wait when it is being read.
   // nullptr when the helper has not begun it (the request is withdrawn: the caller reads the
   // folder itself) or was never asked.
@@ -56,7 +59,7 @@ class FolderPrefetcher {
   std::condition_variable work_;
   std::condition_variable done_;
   std::unordered_map<NodeRef, Slot> slots_;
-  std::vector<NodeRef> stack_;  // may hold folders withdrawn meanwhile
+  std::deque<NodeRef> queue_;  // may hold folders withdrawn meanwhile
   bool quit_ = false;
   std::thread thread_;
 };
