@@ -19,7 +19,7 @@ bool DiffFileWriter::Create(const std::string& path) {
   Close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
-  buffer_.resize(kBufferBytes);
+  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
   used_ = 0;
   failed_ = false;
   return true;
@@ -28,12 +28,12 @@ bool DiffFileWriter::Create(const std::string& path) {
 void DiffFileWriter::Append(std::string_view text) {
   if (fd_ < 0 || failed_) return;
   while (!text.empty()) {
-    if (used_ == buffer_.size()) {
+    if (used_ == kBufferBytes) {
       Flush();
       if (failed_) return;
     }
-    const std::size_t n = std::min(text.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, text.data(), n);
+    const std::size_t n = std::min(text.size(), kBufferBytes - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
     used_ += n;
     text.remove_prefix(n);
   }
@@ -42,7 +42,7 @@ void DiffFileWriter::Append(std::string_view text) {
 void DiffFileWriter::Flush() {
   std::size_t done = 0;
   while (done < used_ && !failed_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
+    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -59,7 +59,7 @@ bool DiffFileWriter::Close() {
   if (!failed_) Flush();
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
-  buffer_ = {};
+  buffer_.reset();
   return !failed_;
 }
 

@@ -2,7 +2,7 @@
 // The difference file: written through one buffer, CR LF line ends, every failure remembered.
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace veskaro::diff {
 
@@ -25,7 +25,7 @@ class DiffFileWriter {
   void Flush();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

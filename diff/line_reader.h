@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace veskaro::diff {
 
@@ -37,7 +37,7 @@ class LineReader {
   int fd_ = -1;
   std::string_view text_;  // in-memory source, when no file is open
   bool fromText_ = false;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBufferBytes, allocated on open, not cleared
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // end of the bytes in the buffer
   bool eof_ = false;
