@@ -350,3 +350,42 @@ TEST_F(GoldenTest, BothStylesInBothCodePages) {
 
 }  // namespace
 }  // namespace veskaro::output
+
+namespace veskaro::output {
+namespace {
+
+// The whole way: the scan worker enumerates a real folder and this writer writes its list.
+TEST_F(ListWriterTest, ThroughTheRealScan) {
+  const std::string top = dir / "scan/";
+  test::MakeFolder(top + "sub");
+  WriteFile(top + "a.txt", "0123456789");
+  WriteFile(top + "sub/b.doc", std::string(5000, 'x'));
+  ASSERT_EQ(setxattr((top + "a.txt").c_str(), "user.s", "abc", 3, 0), 0);
+  ASSERT_EQ(symlink("a.txt", (top + "link").c_str()), 0);
+  const timespec when[2] = {{1709590089, 0}, {1709590089, 0}};
+  for (const char* name : {"a.txt", "sub/b.doc"}) ASSERT_EQ(utimensat(AT_FDCWD, (top + name).c_str(), when, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (top + "link").c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+
+  config::AppSettings s = NoColumns();
+  s.SearchFolder = top;
+  s.iOutFolderRadio = config::kOutFolderChosen;
+  s.sOutputFolder = dir.path();
+  s.FileSize = s.LastWriteTime = s.Attributes = s.bStream = s.bLinkTo = s.FolderInfo = 1;
+  s.FolderLine = 0;
+  state.pScanThread = true;
+  scan::ScanContext context{s, state, events, "", [] { return kMoment; }};
+  ListWriter writer;
+  scan::ScanWorker(context, writer);
+  EXPECT_EQ(ReadFile(dir / "Kelmora.csv"),
+            "FolderName,FileName,FileSize,LastWriteTime,Attributes,LinkTo\r\n"
+            "\"" + top + "\",\"a.txt\",10,2024/03/05_07:08:09,\"__A__\",(nodata)\r\n"
+            "\"" + top + "\",\"a.txt:s\",3,(unknown),\"ALTERNATE_DATA\",(nodata)\r\n"
+            "\"" + top + "\",\"link\",5,2024/03/05_07:08:09,\"_____\",,a.txt \r\n"
+            "\"" + top + "sub/\",\"b.doc\",5000,2024/03/05_07:08:09,\"__A__\",(nodata)\r\n");
+  EXPECT_EQ(state.nFileCount, 4u);
+  EXPECT_EQ(state.nFolderCount, 1u);
+  EXPECT_TRUE(events.messages.empty());
+}
+
+}  // namespace
+}  // namespace veskaro::output
