@@ -256,10 +256,12 @@ TEST_F(CliTest, InterruptStopsALargeScanWithACompleteLastLine) {
   }
   WriteSettings({{"OutInfo/FileType", "1"}, {"OutInfo/Attributes", "1"}, {"OutInfo/CreationTime", "1"}});
   CliProcess p = StartCli({"--ini", ini(), big}, dir_.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitForHandler(p, SIGINT));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   kill(p.pid, SIGINT);
   CliResult r = WaitCli(p);
   if (r.status == 0) GTEST_SKIP() << "the scan ended before the signal";
+  EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_THAT(r.err, HasSubstr("作業を途中で中止しました。\n"));
   EXPECT_EQ(r.out, "");

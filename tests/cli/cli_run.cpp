@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace veskaro::test {
 
@@ -41,6 +42,7 @@ CliResult WaitCli(const CliProcess& process) {
   int status = 0;
   waitpid(process.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.signaled = WIFSIGNALED(status);
   result.out = ReadFile(process.outPath);
   result.err = ReadFile(process.errPath);
   std::size_t start = 0;
@@ -56,6 +58,20 @@ CliResult WaitCli(const CliProcess& process) {
     start = end + 1;
   }
   return result;
+}
+
+bool WaitForHandler(const CliProcess& process, int signal) {
+  const std::string statusPath = "/proc/" + std::to_string(process.pid) + "/status";
+  for (int i = 0; i < 1000; ++i) {
+    const std::string text = ReadFile(statusPath);
+    auto pos = text.find("SigCgt:");
+    if (pos != std::string::npos) {
+      const unsigned long long caught = std::stoull(text.substr(pos + 7), nullptr, 16);
+      if (caught & (1ull << (signal - 1))) return true;
+    }
+    usleep(2000);
+  }
+  return false;
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd) {

@@ -12,6 +12,7 @@ namespace veskaro::test {
 
 struct CliResult {
   int status = -1;  // exit status, or 128 + signal
+  bool signaled = false;  // ended by a signal, not by exit
   std::string out;
   std::string err;
   // stdout's Key=Value lines, and their keys in order.
@@ -31,6 +32,8 @@ struct CliProcess {
 // Starts veskaro-cli with args in folder cwd; stdout and stderr go to files in cwd.
 CliProcess StartCli(const std::vector<std::string>& args, const std::string& cwd);
 CliResult WaitCli(const CliProcess& process);
+// Waits (up to a few seconds) until the program has installed a handler for signal.
+bool WaitForHandler(const CliProcess& process, int signal);
 CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd);
 
 // Lines of a CR LF file, without their ends.
