@@ -120,6 +120,7 @@ void MeasureMemory(const std::string& folder, const veskaro::config::AppSettings
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string work;
   bool quick = false;
   for (int i = 1; i < argc; ++i) {
