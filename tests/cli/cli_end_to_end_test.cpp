@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -255,22 +256,36 @@ TEST_F(CliTest, InterruptStopsALargeScanWithACompleteLastLine) {
     for (int i = 0; i < 1000; ++i) WriteFile(folder + "file_with_a_longer_name_" + std::to_string(i) + ".txt", "");
   }
   WriteSettings({{"OutInfo/FileType", "1"}, {"OutInfo/Attributes", "1"}, {"OutInfo/CreationTime", "1"}});
-  CliProcess p = StartCli({"--ini", ini(), big}, dir_.path());
-  ASSERT_TRUE(WaitForHandler(p, SIGINT));
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  kill(p.pid, SIGINT);
-  CliResult r = WaitCli(p);
-  if (r.status == 0) GTEST_SKIP() << "the scan ended before the signal";
-  EXPECT_FALSE(r.signaled);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("作業を途中で中止しました。\n"));
-  EXPECT_EQ(r.out, "");
-  // The stopped run's list file is recorded all the same.
-  EXPECT_THAT(IniText(), HasSubstr("sLastWriteCSVFile=" + out() + "Kelmora.csv\r\n"));
-  const std::string list = ReadFile(out() + "Kelmora.csv");
-  if (!list.empty()) {
-    EXPECT_EQ(list.substr(list.size() - 2), "\r\n");
-    EXPECT_LT(CrLfLines(list).size(), 40u * 1000u + 42u);
+  const std::string list = out() + "Kelmora.csv";
+  for (bool whileWriting : {false, true}) {
+    SCOPED_TRACE(whileWriting ? "while writing" : "while listing");
+    std::filesystem::remove(list);
+    CliProcess p = StartCli({"--ini", ini(), big}, dir_.path());
+    ASSERT_TRUE(WaitForHandler(p, SIGINT));
+    if (whileWriting) {
+      // The writer has flushed its first block.
+      for (int i = 0; i < 5000 && ReadFile(list).empty(); ++i) usleep(1000);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(p.pid, SIGINT);
+    CliResult r = WaitCli(p);
+    if (r.status == 0) {
+      std::cerr << "the scan ended before the signal\n";
+      continue;
+    }
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("作業を途中で中止しました。\n"));
+    EXPECT_EQ(r.out, "");
+    // The stopped run's list file is recorded all the same.
+    EXPECT_THAT(IniText(), HasSubstr("sLastWriteCSVFile=" + list + "\r\n"));
+    const std::string text = ReadFile(list);
+    if (whileWriting) {
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+      EXPECT_LT(CrLfLines(text).size(), 40u * 1000u + 42u);
+    }
   }
 }
 
