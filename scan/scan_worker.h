@@ -21,7 +21,8 @@ struct ScanContext {
 };
 
 // The list-file writer as the worker sees it: writes the finished tree into outputFolder,
-// stores the path in state.sCSVFile, reports its own failures. Returns success.
+// stores the path in state.sCSVFile, reports its own failures. Returns success. With
+// iOutputType 1 it computes the formatted layout first (the engine does not depend on output/).
 class ListFileWriter {
  public:
   virtual ~ListFileWriter() = default;
