@@ -92,6 +92,12 @@ double TimeFindSort(const std::string& folder) {
   return Seconds(start);
 }
 
+double CpuSeconds(int who) {
+  struct rusage usage;
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakRssKiB() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -129,9 +135,13 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--scan") == 0 && i + 1 < argc) {
       // Scans an existing tree once (for strace and perf).
       const std::string tree = veskaro::platform::WithTrailingSeparator(argv[++i]);
-      const ScanResult one = Scan(tree, veskaro::config::AppSettings{}, false);
-      const ScanResult two = Scan(tree, veskaro::config::AppSettings{}, true);
-      std::printf("%u entries: one thread %.3f s, with the helper %.3f s\n", one.entries, one.seconds, two.seconds);
+      for (bool helper : {false, true}) {
+        const double processBefore = CpuSeconds(RUSAGE_SELF), threadBefore = CpuSeconds(RUSAGE_THREAD);
+        const ScanResult r = Scan(tree, veskaro::config::AppSettings{}, helper);
+        std::printf("%u entries, %s: %.3f s (CPU: process %.3f s, walk's thread %.3f s)\n", r.entries,
+                    helper ? "with the helper" : "one thread", r.seconds, CpuSeconds(RUSAGE_SELF) - processBefore,
+                    CpuSeconds(RUSAGE_THREAD) - threadBefore);
+      }
       return 0;
     }
     else if (std::strcmp(argv[i], "--quick") == 0)

@@ -1,5 +1,8 @@
 #include "scan/folder_prefetch.h"
 
+#include <pthread.h>
+
+#include <chrono>
 #include <new>
 
 namespace veskaro::scan {
@@ -16,6 +19,7 @@ FolderPrefetcher::~FolderPrefetcher() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
+    queued_.store(1);  // ends a spin
   }
   work_.notify_all();
   thread_.join();
@@ -28,6 +32,8 @@ void FolderPrefetcher::Request(std::vector<std::pair<NodeRef, std::string>> fold
       slots_[folder].path = std::move(path);
       queue_.push_back(folder);
     }
+    queued_.store(queue_.size(), std::memory_order_release);
+    if (!helperSleeping_) return;
   }
   work_.notify_one();
 }
@@ -40,7 +46,9 @@ std::unique_ptr<FolderListing> FolderPrefetcher::Take(NodeRef folder) {
     slots_.erase(it);
     return nullptr;
   }
+  walkWaiting_ = true;
   done_.wait(lock, [&] { return slots_.find(folder)->second.stage == Stage::kDone; });
+  walkWaiting_ = false;
   it = slots_.find(folder);
   std::unique_ptr<FolderListing> listing = std::move(it->second.listing);
   slots_.erase(it);
@@ -48,13 +56,15 @@ std::unique_ptr<FolderListing> FolderPrefetcher::Take(NodeRef folder) {
 }
 
 void FolderPrefetcher::Run() {
+  pthread_setname_np(pthread_self(), "folder-reader");
   platform::DirReader reader;  // the helper's own handle
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+    if (queue_.empty() && !quit_) WaitForWork(lock);
     if (quit_) return;
-    const NodeRef folder = queue_.front();
-    queue_.pop_front();
+    const NodeRef folder = queue_.back();
+    queue_.pop_back();
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     auto it = slots_.find(folder);
     if (it == slots_.end() || it->second.stage != Stage::kQueued) continue;
     it->second.stage = Stage::kReading;
@@ -68,8 +78,21 @@ void FolderPrefetcher::Run() {
     Slot& slot = slots_.find(folder)->second;
     if (complete) slot.listing = std::move(listing);  // else the walk reads it itself
     slot.stage = Stage::kDone;
-    done_.notify_all();
+    if (walkWaiting_) done_.notify_all();
   }
+}
+
+// New requests come about once per folder the walk reads, often microseconds apart: a short
+// spin before sleeping saves a sleep and a wake-up on both sides each time.
+void FolderPrefetcher::WaitForWork(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  lock.lock();
+  helperSleeping_ = true;
+  work_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+  helperSleeping_ = false;
 }
 
 // False when reading was cut short (stop, memory, a very large folder): the listing must not

@@ -3,8 +3,8 @@
 // statx per entry), so a second thread reading the folders the walk will enter later nearly
 // halves its time. The tree itself is only ever touched by the walk's thread, in the same
 // order as without the helper, so the result does not change.
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,8 +35,8 @@ class FolderPrefetcher {
   FolderPrefetcher(const FolderPrefetcher&) = delete;
   FolderPrefetcher& operator=(const FolderPrefetcher&) = delete;
 
-  // Queues folders (with their paths) that the walk will enter later. The helper reads in the order of the requests,
-  // far from the walk, which reads the folders it is about to enter itself.
+  // Queues folders (with their paths) that the walk will enter later; the helper reads the
+  // latest request first, which is what the walk needs soonest after its current folder.
   void Request(std::vector<std::pair<NodeRef, std::string>> folders);
   // The listing of folder: at once when it is read, after a wait when it is being read.
   // nullptr when the helper has not begun it (the request is withdrawn: the caller reads the
@@ -52,6 +52,7 @@ class FolderPrefetcher {
   };
 
   void Run();
+  void WaitForWork(std::unique_lock<std::mutex>& lock);
   bool Read(platform::DirReader& reader, const std::string& path, FolderListing& listing);
 
   const RunState& state_;
@@ -59,8 +60,11 @@ class FolderPrefetcher {
   std::condition_variable work_;
   std::condition_variable done_;
   std::unordered_map<NodeRef, Slot> slots_;
-  std::deque<NodeRef> queue_;  // may hold folders withdrawn meanwhile
+  std::vector<NodeRef> queue_;  // a stack; may hold folders withdrawn meanwhile
   bool quit_ = false;
+  bool helperSleeping_ = false;  // the helper waits on work_
+  bool walkWaiting_ = false;     // the walk waits on done_
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), for the helper's spin
   std::thread thread_;
 };
 
