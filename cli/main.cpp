@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -195,6 +196,10 @@ int main(int argc, char** argv) {
     std::fputs(cli::HelpText().c_str(), stdout);
     return kExitOk;
   }
+  // With TZ unset, glibc looks at /etc/localtime again on every local-time conversion (one
+  // stat per listed entry); naming the same zone file once keeps it loaded for the run.
+  setenv("TZ", ":/etc/localtime", 0);
+  tzset();
   CatchInterrupt();
   cli::ConsoleView view(STDERR_FILENO);
   config::IniStore store(SettingsPath(options), platform::kDefaultCodePage);
