@@ -58,7 +58,7 @@ class WidthMeter : public TreeNameMeter {
   bool Entry(scan::NodeRef node, std::string_view prefix, std::string_view text) {
     TypeName(node);
     const scan::EntryNode& n = tree_[node];
-    largestSize_ = std::max(largestSize_, n.nFileSize);
+    largestSize_ = std::max<std::uint64_t>(largestSize_, n.nFileSize);
     if (n.dwStreamId != 0) longestKind_ = std::max(longestKind_, StreamKindName(n.dwStreamId).size());
     return TreeNameMeter::Entry(node, prefix, text);
   }

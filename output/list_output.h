@@ -16,7 +16,7 @@ using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t si
 
 class ListOutput {
  public:
-  static constexpr std::size_t kDefaultCapacity = 1u << 20;
+  static constexpr std::size_t kDefaultCapacity = 256u << 10;
 
   explicit ListOutput(WriteCall write = {}, std::size_t capacity = kDefaultCapacity);
   ~ListOutput();

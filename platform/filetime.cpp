@@ -1,6 +1,9 @@
 #include "platform/filetime.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace veskaro::platform {
 namespace {
@@ -27,10 +30,21 @@ FileTime FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds) {
 }
 
 std::int64_t CurrentUtcOffsetSeconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return 0;
-  return local.tm_gmtoff;
+  // Asked once per time field of a list: the breakdown is kept for the current second and
+  // time zone.
+  thread_local std::time_t cachedSecond = -1;
+  thread_local std::string cachedZone;
+  thread_local std::int64_t cachedOffset = 0;
+  const std::time_t now = std::time(nullptr);
+  const char* zone = std::getenv("TZ");
+  const std::string_view zoneText = zone ? zone : "\x01unset";
+  if (now != cachedSecond || zoneText != cachedZone) {
+    std::tm local{};
+    cachedOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    cachedSecond = now;
+    cachedZone = zoneText;
+  }
+  return cachedOffset;
 }
 
 bool FileTimeToLocalFields(FileTime t, LocalFields& out) {

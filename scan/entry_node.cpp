@@ -13,7 +13,7 @@ TextRef TextArena::Add(std::string_view text) {
     if (chunks_.size() >= (1u << (32 - kOffsetBits)) - 1) throw std::bad_alloc();
     capacity_ = std::max<std::uint32_t>(1u << kOffsetBits, need);
     if (capacity_ > (1u << kOffsetBits)) throw std::bad_alloc();  // one text over 1 MiB
-    chunks_.push_back(std::make_unique<char[]>(capacity_));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
     memory_ += capacity_;
     // Offset 0 of chunk 0 would read as "no text": skip it.
     used_ = chunks_.size() == 1 ? 1 : 0;
@@ -49,7 +49,6 @@ NodeRef EntryTree::NewFolder(std::string_view path, NodeRef parent, const FindDa
 }
 
 NodeRef EntryTree::NewEntry(std::string_view name, NodeRef parent, const FindData& record) {
-  if (name.size() > 0xFFFF) throw std::bad_alloc();
   const NodeRef ref = nodes_.Add();
   EntryNode& n = nodes_[ref];
   n.ftCreationTime = record.ftCreationTime;
@@ -57,7 +56,6 @@ NodeRef EntryTree::NewEntry(std::string_view name, NodeRef parent, const FindDat
   n.nFileSize = record.nFileSize;
   n.dwFileAttributes = record.dwFileAttributes;
   n.name = texts_.Add(name);
-  n.nameLength = static_cast<std::uint16_t>(name.size());
   n.pParent = parent;
   return ref;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The scanned tree: one EntryNode per folder, file and stream entry.
 //
-// Nodes are compact: 48 bytes for a file-like entry plus its name, which lives once in the
+// Nodes are compact: 44 bytes for a file-like entry plus its name, which lives once in the
 // tree's text arena. A file or stream entry does not store its folder path (its sPath is its
 // owner's); folder-only fields live in a FolderData record that only folders have. Links are
 // 32-bit indices into the tree's pools, 0 meaning "none".
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,19 +43,33 @@ struct FindData {
   std::uint8_t dwFileAttributes = 0;
 };
 
+// A 64-bit value kept as two 32-bit halves, so that a node needs only 4-byte alignment and
+// packs into 44 bytes instead of 48.
+class SplitU64 {
+ public:
+  constexpr SplitU64() = default;
+  constexpr SplitU64(std::uint64_t value)  // NOLINT: converts like the plain integer it stands for
+      : low_(static_cast<std::uint32_t>(value)), high_(static_cast<std::uint32_t>(value >> 32)) {}
+  constexpr operator std::uint64_t() const { return (static_cast<std::uint64_t>(high_) << 32) | low_; }
+
+ private:
+  std::uint32_t low_ = 0;
+  std::uint32_t high_ = 0;
+};
+
 struct EntryNode {
-  platform::FileTime ftCreationTime = 0;
-  platform::FileTime ftLastWriteTime = 0;
-  std::uint64_t nFileSize = 0;
-  TextRef name = 0;          // sName of a file or stream entry; unused for folders
+  SplitU64 ftCreationTime;   // FILETIME
+  SplitU64 ftLastWriteTime;  // FILETIME
+  SplitU64 nFileSize;        // nFileSizeHigh × 2^32 + nFileSizeLow
+  TextRef name = 0;          // sName of a file or stream entry (NUL-terminated); 0: empty
   NodeRef pNext = kNoNode;   // folder: first entry of its chain; entry: the following one
   NodeRef pParent = kNoNode;
   FolderRef folder = kNoFolder;  // set for folders (and the root) only
-  std::uint16_t nameLength = 0;
   std::uint16_t typeName = 0;  // index into the tree's type names; 0 is the empty text
   std::uint8_t dwFileAttributes = 0;
   std::uint8_t dwStreamId = 0;  // 0 for folders and files
 };
+static_assert(sizeof(EntryNode) == 44);
 
 struct FolderData {
   TextRef path = 0;  // sPath, ending with the separator
@@ -64,24 +81,35 @@ struct FolderData {
   std::uint64_t nDiskSize = 0;
 };
 
-// Append-only pool with stable addresses; index 0 is reserved for "none".
+// Append-only pool with stable addresses; index 0 is reserved for "none". Chunks are taken
+// uninitialised, so the pages of a chunk's unused tail are never touched and cost no memory.
 template <typename T>
 class Pool {
+  static_assert(std::is_trivially_destructible_v<T>);
+
  public:
   static constexpr std::uint32_t kChunkBits = 14;
   static constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 
   std::uint32_t Add() {
-    if (size_ % kChunkSize == 0) chunks_.push_back(std::make_unique<T[]>(kChunkSize));
+    if (size_ % kChunkSize == 0) chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kChunkSize));
+    new (&SlotAt(size_)) T{};
     return size_++;
   }
-  T& operator[](std::uint32_t i) { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
-  const T& operator[](std::uint32_t i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
+  T& operator[](std::uint32_t i) { return *std::launder(reinterpret_cast<T*>(&SlotAt(i))); }
+  const T& operator[](std::uint32_t i) const {
+    return *std::launder(reinterpret_cast<const T*>(&chunks_[i >> kChunkBits][i & (kChunkSize - 1)]));
+  }
   std::uint32_t size() const { return size_; }
   std::size_t MemoryBytes() const { return chunks_.size() * kChunkSize * sizeof(T); }
 
  private:
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  struct alignas(T) Slot {
+    std::byte bytes[sizeof(T)];
+  };
+  Slot& SlotAt(std::uint32_t i) { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::uint32_t size_ = 0;
 };
 
@@ -139,10 +167,9 @@ class EntryTree {
   std::string_view Path(NodeRef ref) const;
   // sName: empty for folders.
   std::string_view Name(NodeRef ref) const {
-    const EntryNode& n = nodes_[ref];
-    return texts_.Get(n.name, n.nameLength);
+    return texts_.CString(nodes_[ref].name);
   }
-  void ClearName(NodeRef ref) { nodes_[ref].nameLength = 0; }
+  void ClearName(NodeRef ref) { nodes_[ref].name = 0; }
 
   // sTypeName.
   std::string_view TypeName(NodeRef ref) const { return typeNames_[nodes_[ref].typeName]; }
