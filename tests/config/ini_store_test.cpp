@@ -17,20 +17,9 @@ namespace {
 
 using platform::CodePage;
 using test::ReadFile;
+using test::FolderEntries;
 using test::TempDir;
 using test::WriteFile;
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 class IniStoreTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@ namespace {
 
 using platform::CodePage;
 using test::ReadFile;
+using test::FolderEntries;
 using test::TempDir;
 using test::WriteFile;
 
@@ -38,18 +39,6 @@ class RecordedMessages : public MessageSink {
   std::vector<std::string> shown;
   void ShowMessage(const std::string& text) override { shown.push_back(text); }
 };
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 AppSettings DefaultsLoaded() {
   AppSettings s;

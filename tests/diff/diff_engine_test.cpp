@@ -5,7 +5,7 @@
 #include <string>
 
 #include "diff/line_reader.h"
-#include "diff/recording_events.h"
+#include "support/recording_events.h"
 #include "support/temp_dir.h"
 
 namespace veskaro::diff {

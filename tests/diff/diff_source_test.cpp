@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diff/recording_events.h"
+#include "support/recording_events.h"
 #include "support/temp_dir.h"
 
 namespace veskaro::diff {

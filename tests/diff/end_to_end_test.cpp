@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diff/diff_engine.h"
-#include "diff/recording_events.h"
+#include "support/recording_events.h"
 #include "output/field_format.h"
 #include "output/list_writer.h"
 #include "platform/codepage.h"

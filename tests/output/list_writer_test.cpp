@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "lnk_builder.h"
+#include "support/recording_events.h"
 #include "support/temp_dir.h"
 #include "tree_builder.h"
 
@@ -30,13 +31,7 @@ constexpr std::int64_t kMoment = 1709590089;  // 2024-03-05 07:08:09 in Tokyo
 constexpr std::uint8_t kDir = scan::kAttrDirectory;
 constexpr std::uint8_t kArc = scan::kAttrArchive;
 
-class RecordingEvents : public scan::WorkerEvents {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void PostCommand(int command) override { commands.push_back(command); }
-  std::vector<std::string> messages;
-  std::vector<int> commands;
-};
+using test::RecordingEvents;
 
 config::AppSettings NoColumns() {
   config::AppSettings s;

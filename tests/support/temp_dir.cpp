@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -42,6 +43,18 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
 }
 
 void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }

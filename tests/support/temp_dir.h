@@ -2,6 +2,7 @@
 // A temporary folder removed with everything in it when the test ends.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veskaro::test {
 
@@ -25,6 +26,8 @@ class TempDir {
 void WriteFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Names in a folder, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string& folder);
 // Creates a folder (and its parents).
 void MakeFolder(const std::string& path);
 
