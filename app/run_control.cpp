@@ -8,6 +8,8 @@
 
 #include "app/progress_text.h"
 #include "diff/diff_source.h"
+
+#include "config/settings_file.h"
 #include "output/list_file_name.h"
 #include "platform/path_rules.h"
 
@@ -308,7 +310,7 @@ void RunControl::DiffEnd(bool stopped) {
   view_.RestoreTitle();
   view_.SetStatusLine(kStatusEnded);
   view_.ShowNormal();
-  ini_.WriteString(diff::kLastWriteSection, diff::kLastWriteKey, state_.sCSVFile);
+  ini_.WriteString(config::kSectionLog, config::kKeyLastWriteCSVFile, state_.sCSVFile);
 
   RunSummary summary;
   summary.countdown = Countdown();

@@ -1,5 +1,7 @@
 #include "diff/diff_source.h"
 
+#include "config/settings_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,14 +47,14 @@ DiffSourceOutcome PrepareDiffFile(DiffSourceContext& context, const std::string&
 
 DiffSourceOutcome LatestFileMode(DiffSourceContext& context) {
   const std::string& newList = context.state.sCSVFile;
-  const std::string recorded = context.ini.ReadString(kLastWriteSection, kLastWriteKey, "");
+  const std::string recorded = context.ini.ReadString(config::kSectionLog, config::kKeyLastWriteCSVFile, "");
   if (recorded.empty()) {
     context.events.ShowMessage(NameOf(newList) + "\nを差分を取得する「古い方」のファイルにします。");
-    context.ini.WriteString(kLastWriteSection, kLastWriteKey, newList);
+    context.ini.WriteString(config::kSectionLog, config::kKeyLastWriteCSVFile, newList);
     return DiffSourceOutcome::kNoOlderFile;
   }
   if (!CanRead(recorded)) {
-    context.ini.WriteString(kLastWriteSection, kLastWriteKey, newList);
+    context.ini.WriteString(config::kSectionLog, config::kKeyLastWriteCSVFile, newList);
     context.events.ShowMessage("差分を取得するための「古い方」のファイル...\n" + NameOf(recorded) +
                                "\nを開くことができません。\n" + NameOf(newList) +
                                "\nを次回差分実行時の「古い方」のファイルに設定します。");

@@ -19,10 +19,6 @@ enum class DiffSourceOutcome {
   kDiffFileNotCreated,  // the difference file cannot be created; sDiffFile unchanged
 };
 
-// Section and key of the older list file in the settings file; read and written directly there.
-inline constexpr std::string_view kLastWriteSection = "Log";
-inline constexpr std::string_view kLastWriteKey = "LastWriteCSVFile";
-
 struct DiffSourceContext {
   const config::AppSettings& settings;  // bDiffTimeFile, sSelectedDiffFile, sOutputFolder
   scan::RunState& state;                // reads sCSVFile; writes sOldCSVFile, sNewCSVFile, sDiffFile
