@@ -7,9 +7,8 @@
 #include <utility>
 
 #include "app/progress_text.h"
-#include "diff/diff_source.h"
-
 #include "config/settings_file.h"
+#include "diff/diff_source.h"
 #include "output/list_file_name.h"
 #include "platform/path_rules.h"
 

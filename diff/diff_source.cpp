@@ -1,11 +1,10 @@
 #include "diff/diff_source.h"
 
-#include "config/settings_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/settings_file.h"
 #include "platform/path_rules.h"
 
 namespace veskaro::diff {
