@@ -348,7 +348,7 @@ RunSummary RunControl::ScanSummary(std::int32_t countdown) const {
 std::int32_t RunControl::Countdown() const { return settings_.AutoExit == 1 ? settings_.AutoExitTime : 0; }
 
 void RunControl::RecordLastList() {
-  ini_.WriteString(kLastListSection, kLastListKey, state_.sCSVFile);
+  ini_.WriteString(config::kSectionOutFile, config::kKeySLastWriteCSVFile, state_.sCSVFile);
 }
 
 void RunControl::ReapFinishedJob() {

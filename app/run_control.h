@@ -24,10 +24,6 @@ inline constexpr int kPollMilliseconds = 1000;
 
 inline constexpr const char* kMessageStopped = "作業を途中で中止しました。";
 
-// Section and key of the latest list file of any run.
-inline constexpr const char* kLastListSection = "OutFile";
-inline constexpr const char* kLastListKey = "sLastWriteCSVFile";
-
 // "出力先CSVファイル：\n" + path + "\nへの書き込みに失敗しました他のアプリケーションで…"
 std::string ProbeFailedMessage(const std::string& path);
 
