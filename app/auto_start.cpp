@@ -21,7 +21,7 @@ AutoStartDecision DecideAutoStart(const config::AppSettings& settings, std::int6
   platform::LocalFields targetFields = today;
   targetFields.hour = startTime.hour;
   targetFields.minute = startTime.minute;
-  targetFields.second = 0;
+  targetFields.second = today.second;
   const std::int64_t target = platform::LocalFieldsToCalendar(targetFields);
   if (target == -1) return decision;
 
@@ -30,8 +30,7 @@ AutoStartDecision DecideAutoStart(const config::AppSettings& settings, std::int6
     decision.action = AutoStartAction::kClose;
     return decision;
   }
-  // Not yet run since today's target (a run recorded at the target itself counts as run), or
-  // the clock is behind the recorded start.
+  // Not yet run before today's target, or the clock is behind the recorded start.
   decision.action = AutoStartAction::kStart;
   decision.tAutoStartDone = now;
   return decision;

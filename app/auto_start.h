@@ -19,10 +19,10 @@ struct AutoStartDecision {
 };
 
 // Pure function of the settings and the current time (seconds since 1970, local time by TZ).
-// With bEveryTime 0 the day's target is today's date at tAutoStart's local hour and minute,
-// second 0, and a start is granted once after it: a run recorded at or after the target closes
-// later starts of the day. (Taking the target's second from now would grant a second run the
-// same day whenever now's second is not below the recorded run's.)
+// With bEveryTime 0 the day's target is today's date at tAutoStart's local hour and minute and
+// now's second; a start is granted when the last recorded run lies before the target, or when
+// the clock is behind the recorded run. A run recorded exactly at the target counts as the
+// day's run, so a start at 12:00:00 after a run at 08:30:00 closes.
 // A time whose local breakdown fails gives no automatic start.
 AutoStartDecision DecideAutoStart(const config::AppSettings& settings, std::int64_t now);
 

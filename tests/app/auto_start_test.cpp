@@ -59,12 +59,13 @@ TEST(AutoStartTest, OnceADayRuleAtTheEdges) {
   const Case cases[] = {
       {"one second before the start time", yesterday, Local(2024, 3, 5, 8, 29, 59), AutoStartAction::kClose},
       {"at the start time, last run yesterday", yesterday, Local(2024, 3, 5, 8, 30, 0), AutoStartAction::kStart},
-      {"later the same day", Local(2024, 3, 5, 8, 30, 0), Local(2024, 3, 5, 12, 0, 15), AutoStartAction::kClose},
-      {"later the same day, second 00", Local(2024, 3, 5, 8, 30, 0), Local(2024, 3, 5, 12, 0, 0),
+      {"12:00:00 the same day", Local(2024, 3, 5, 8, 30, 0), Local(2024, 3, 5, 12, 0, 0), AutoStartAction::kClose},
+      // The target's second is now's: 12:00:15 aims at 08:30:15, after the run at 08:30:00.
+      {"12:00:15 the same day", Local(2024, 3, 5, 8, 30, 0), Local(2024, 3, 5, 12, 0, 15), AutoStartAction::kStart},
+      {"08:31:40 after a run at 08:30:10", Local(2024, 3, 5, 8, 30, 10), Local(2024, 3, 5, 8, 31, 40),
+       AutoStartAction::kStart},
+      {"08:31:05 after a run at 08:30:10", Local(2024, 3, 5, 8, 30, 10), Local(2024, 3, 5, 8, 31, 5),
        AutoStartAction::kClose},
-      // Now's second plays no part: after a run at 08:30:10 neither start runs again that day.
-      {"same day, 08:31:40", Local(2024, 3, 5, 8, 30, 10), Local(2024, 3, 5, 8, 31, 40), AutoStartAction::kClose},
-      {"same day, 08:31:05", Local(2024, 3, 5, 8, 30, 10), Local(2024, 3, 5, 8, 31, 5), AutoStartAction::kClose},
       {"next day, 08:30:05", Local(2024, 3, 5, 8, 30, 10), Local(2024, 3, 6, 8, 30, 5), AutoStartAction::kStart},
       {"clock set back behind the recorded run", Local(2024, 3, 5, 10, 0, 0), Local(2024, 3, 5, 9, 0, 0),
        AutoStartAction::kStart},
