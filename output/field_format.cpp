@@ -95,21 +95,17 @@ void AppendEntryTime(std::string& out, platform::FileTime time, bool formatted) 
     out += unknown;
     return;
   }
-  std::int64_t calendar = 0;
-  if (fields.year >= 1900) {
-    calendar = platform::LocalFieldsToCalendar(fields);
-    if (calendar == -1) {
-      // -1 is also one valid second (1969-12-31 23:59:59 UTC); anything else failed.
-      platform::LocalFields check;
-      if (!platform::CalendarToLocalFields(-1, check) || check.year != fields.year ||
-          check.month != fields.month || check.day != fields.day || check.hour != fields.hour ||
-          check.minute != fields.minute || check.second != fields.second) {
-        out += unknown;
-        return;
-      }
-    }
+  // The fields go through mktime and back, as a calendar time would; before 1900 the
+  // calendar time is 0.
+  if (fields.year < 1900) {
+    AppendTime(out, 0, TimeForm::kLong);
+    return;
   }
-  AppendTime(out, calendar, TimeForm::kLong);
+  if (!platform::NormalizeLocalFields(fields)) {
+    out += unknown;
+    return;
+  }
+  AppendFields(out, fields, TimeForm::kLong);
 }
 
 std::string FormatEntryTime(platform::FileTime time, bool formatted) {

@@ -1,5 +1,6 @@
 #include "platform/filetime.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -84,6 +85,67 @@ std::int64_t LocalFieldsToCalendar(const LocalFields& fields) {
   local.tm_sec = fields.second;
   local.tm_isdst = -1;
   return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+namespace {
+
+bool SameFields(const LocalFields& a, const LocalFields& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+bool RoundTrip(LocalFields& fields) {
+  const std::int64_t t = LocalFieldsToCalendar(fields);
+  LocalFields back;
+  if (!CalendarToLocalFields(t, back)) return false;
+  // mktime's -1 is also one valid second (1969-12-31 23:59:59 UTC): it failed unless it
+  // names the same fields.
+  if (t == -1 && !SameFields(back, fields)) return false;
+  fields = back;
+  return true;
+}
+
+// True when every second of the fields' local hour names itself: the hour's first and last
+// second survive the round trip and lie 3599 seconds apart.
+bool IsRegularHour(const LocalFields& fields) {
+  LocalFields first = fields;
+  first.minute = first.second = 0;
+  LocalFields last = fields;
+  last.minute = last.second = 59;
+  const std::int64_t t0 = LocalFieldsToCalendar(first);
+  const std::int64_t t1 = LocalFieldsToCalendar(last);
+  LocalFields back0, back1;
+  return t0 != -1 && t1 - t0 == 3599 && CalendarToLocalFields(t0, back0) && SameFields(back0, first) &&
+         CalendarToLocalFields(t1, back1) && SameFields(back1, last);
+}
+
+bool IsRegularHourCached(const LocalFields& fields) {
+  struct Slot {
+    std::int64_t key = -1;
+    bool regular = false;
+  };
+  thread_local std::array<Slot, 1024> cache;
+  thread_local std::string cachedZone;
+  const char* zone = std::getenv("TZ");
+  const std::string_view zoneText = zone ? zone : "\x01unset";
+  if (zoneText != cachedZone) {
+    cache.fill(Slot{});
+    cachedZone = zoneText;
+  }
+  const std::int64_t key = ((static_cast<std::int64_t>(fields.year) * 16 + fields.month) * 32 + fields.day) * 32 + fields.hour;
+  Slot& slot = cache[static_cast<std::uint64_t>(key) % cache.size()];
+  if (slot.key != key) slot = Slot{key, IsRegularHour(fields)};
+  return slot.regular;
+}
+
+}  // namespace
+
+bool NormalizeLocalFields(LocalFields& fields) {
+  const bool plain = fields.month >= 1 && fields.month <= 12 && fields.day >= 1 && fields.day <= 31 &&
+                     fields.hour >= 0 && fields.hour <= 23 && fields.minute >= 0 && fields.minute <= 59 &&
+                     fields.second >= 0 && fields.second <= 59;
+  if (plain && IsRegularHourCached(fields)) return true;
+  return RoundTrip(fields);
 }
 
 std::int64_t CurrentCalendarTime() {

@@ -45,6 +45,11 @@ bool CalendarToLocalFields(std::int64_t t, LocalFields& out);
 // mktime with the daylight-saving state unknown; -1 when the fields cannot be represented.
 std::int64_t LocalFieldsToCalendar(const LocalFields& fields);
 
+// localtime(mktime(fields)): the local time the fields name, moved out of a daylight-saving gap
+// the way mktime moves it. False when the fields cannot be turned into a calendar time.
+// Hours without a change of UTC offset are recognised once and then cost nothing.
+bool NormalizeLocalFields(LocalFields& fields);
+
 // Current calendar time in whole seconds.
 std::int64_t CurrentCalendarTime();
 

@@ -51,5 +51,33 @@ TEST_F(FileTimeTest, CalendarRoundTrip) {
   EXPECT_EQ(LocalFieldsToCalendar(f), 1709590089);
 }
 
+TEST_F(FileTimeTest, NormalizeLocalFieldsAsMktimeAndBack) {
+  struct Case {
+    const char* zone;
+    LocalFields in;
+    LocalFields out;
+  };
+  const Case cases[] = {
+      {"Asia/Tokyo", {2024, 3, 5, 7, 8, 9}, {2024, 3, 5, 7, 8, 9}},
+      {"Asia/Tokyo", {2024, 2, 30, 0, 0, 0}, {2024, 3, 1, 0, 0, 0}},              // no such day
+      {"Europe/Berlin", {2024, 3, 31, 2, 30, 0}, {2024, 3, 31, 3, 30, 0}},        // in the spring gap
+      {"Europe/Berlin", {2024, 3, 31, 3, 30, 0}, {2024, 3, 31, 3, 30, 0}},
+      {"Australia/Lord_Howe", {2024, 10, 6, 2, 15, 0}, {2024, 10, 6, 2, 45, 0}},  // half-hour gap
+      {"Australia/Lord_Howe", {2024, 10, 6, 2, 45, 0}, {2024, 10, 6, 2, 45, 0}},
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    // Twice: the second answer may come from what the first one learnt about the hour.
+    for (int pass = 0; pass < 2; ++pass) {
+      LocalFields f = c.in;
+      ASSERT_TRUE(NormalizeLocalFields(f)) << c.zone;
+      EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, c.out.year * 10000 + c.out.month * 100 + c.out.day) << c.zone;
+      EXPECT_EQ(f.hour * 10000 + f.minute * 100 + f.second, c.out.hour * 10000 + c.out.minute * 100 + c.out.second)
+          << c.zone << " " << c.in.hour << ":" << c.in.minute;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veskaro::platform
