@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 #include "support/temp_dir.h"
 
 namespace veskaro::app {
@@ -54,7 +54,7 @@ TEST(ShutdownTest, LocksSavesLaunchesAndWritesRecentFolders) {
   s.settings.sBackExeFile = program;
   s.recent = {dir / "a/", dir / "b/"};
   ASSERT_TRUE(s.Run(dir / "bin/veskaro"));
-  EXPECT_TRUE(LockTaken(InstanceLockPath(dir / "bin/veskaro", dir.path())));
+  EXPECT_TRUE(LockTaken(platform::InstanceLockPath(dir / "bin/veskaro", dir.path())));
   EXPECT_EQ(s.launched, std::vector<std::string>{program});
   EXPECT_TRUE(s.messages.shown.empty());
   EXPECT_EQ(s.store.ReadString("AutoExec", "sBackExeFile", ""), program);

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/follow_up.h"
-#include "app/instance_lock.h"
+#include "platform/process_launch.h"
+#include "platform/instance_lock.h"
 #include "app/progress_text.h"
 #include "support/temp_dir.h"
 
@@ -29,22 +29,22 @@ TEST(ProgressTextTest, GroupsByThreeDigits) {
 }
 
 TEST(InstanceLockTest, DistinctPathsGiveDistinctLocks) {
-  EXPECT_EQ(InstanceLockPath("/opt/v/veskaro", "/run/user/0"), "/run/user/0/veskaro-%2Fopt%2Fv%2Fveskaro.lock");
-  EXPECT_EQ(InstanceLockPath("/a/b", ""), "/tmp/veskaro-%2Fa%2Fb.lock");
+  EXPECT_EQ(platform::InstanceLockPath("/opt/v/veskaro", "/run/user/0"), "/run/user/0/veskaro-%2Fopt%2Fv%2Fveskaro.lock");
+  EXPECT_EQ(platform::InstanceLockPath("/a/b", ""), "/tmp/veskaro-%2Fa%2Fb.lock");
   // "/" and "%2F" in a name must not meet in one lock.
-  EXPECT_NE(InstanceLockPath("/a%2Fb", "/r"), InstanceLockPath("/a/b", "/r"));
+  EXPECT_NE(platform::InstanceLockPath("/a%2Fb", "/r"), platform::InstanceLockPath("/a/b", "/r"));
   const std::string longPath = "/" + std::string(300, 'x');
-  const std::string hashed = InstanceLockPath(longPath, "/r");
+  const std::string hashed = platform::InstanceLockPath(longPath, "/r");
   EXPECT_LT(hashed.size(), 60u);
-  EXPECT_NE(hashed, InstanceLockPath(longPath + "y", "/r"));
+  EXPECT_NE(hashed, platform::InstanceLockPath(longPath + "y", "/r"));
 }
 
 TEST(InstanceLockTest, HeldUntilTheProcessEnds) {
   TempDir dir;
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   const std::string exe = dir / "bin/veskaro";
-  ASSERT_TRUE(HoldInstanceLock(exe));
-  const std::string lockPath = InstanceLockPath(exe, dir.path());
+  ASSERT_TRUE(platform::HoldInstanceLock(exe));
+  const std::string lockPath = platform::InstanceLockPath(exe, dir.path());
   // Another open file description sees the lock taken.
   int fd = open(lockPath.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
@@ -67,7 +67,7 @@ TEST(FollowUpTest, StartsAnExecutableDirectlyWithoutAShell) {
   const std::string script = dir / "run; touch INJECTED $(id).sh";
   test::WriteFile(script, "#!/bin/sh\ntouch \"$(dirname \"$0\")/launched\"\n");
   chmod(script.c_str(), 0755);
-  LaunchFollowUp(script);
+  platform::OpenDetached(script);
   EXPECT_TRUE(WaitForFile(dir / "launched"));
   EXPECT_NE(access((dir / "INJECTED").c_str(), F_OK), 0);
   EXPECT_NE(access("INJECTED", F_OK), 0);

@@ -1,4 +1,4 @@
-#include "app/follow_up.h"
+#include "platform/process_launch.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace veskaro::app {
+namespace veskaro::platform {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -40,7 +40,7 @@ void SpawnDetached(const char* file, char* const argv[], bool searchPath) {
 
 }  // namespace
 
-void LaunchFollowUp(const std::string& path) {
+void OpenDetached(const std::string& path) {
   if (path.empty()) return;
   if (IsExecutableFile(path)) {
     std::string program = path;
@@ -55,4 +55,4 @@ void LaunchFollowUp(const std::string& path) {
   SpawnDetached(opener.c_str(), argv, true);
 }
 
-}  // namespace veskaro::app
+}  // namespace veskaro::platform

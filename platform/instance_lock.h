@@ -3,7 +3,7 @@
 // ends, so that other programs (the follow-up program, for one) can see or wait for the end.
 #include <string>
 
-namespace veskaro::app {
+namespace veskaro::platform {
 
 // The lock file for an executable: in runtimeFolder (or /tmp when empty), named after the
 // executable's full path with "%" and "/" escaped, so different paths never share a lock.
@@ -15,4 +15,4 @@ std::string InstanceLockPath(const std::string& executablePath, const std::strin
 // the process ends. False when the file cannot be opened or another process holds the lock.
 bool HoldInstanceLock(const std::string& executablePath);
 
-}  // namespace veskaro::app
+}  // namespace veskaro::platform

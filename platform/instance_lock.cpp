@@ -1,4 +1,4 @@
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace veskaro::app {
+namespace veskaro::platform {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
@@ -60,4 +60,4 @@ bool HoldInstanceLock(const std::string& executablePath) {
   return true;  // fd stays open on purpose: the lock ends with the process
 }
 
-}  // namespace veskaro::app
+}  // namespace veskaro::platform
