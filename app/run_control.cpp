@@ -1,8 +1,5 @@
 #include "app/run_control.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <thread>
 #include <utility>
 
@@ -10,6 +7,7 @@
 #include "config/settings_file.h"
 #include "diff/diff_source.h"
 #include "output/list_file_name.h"
+#include "platform/file_status.h"
 #include "platform/path_rules.h"
 
 namespace veskaro::app {
@@ -17,10 +15,8 @@ namespace {
 
 // Creates (or truncates) the file and removes it again: can the list file be written there?
 bool CanCreateFile(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(path.c_str());
+  if (!platform::CreateEmptyFile(path)) return false;
+  platform::RemoveFile(path);
   return true;
 }
 

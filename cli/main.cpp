@@ -1,5 +1,4 @@
 // veskaro-cli: one run of the list and the comparison without windows.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "config/settings_file.h"
 #include "diff/diff_engine.h"
 #include "output/list_writer.h"
+#include "platform/file_status.h"
 #include "platform/path_rules.h"
 
 namespace {
@@ -80,12 +80,10 @@ config::AppSettings LoadSettings(config::IniStore& store, const cli::CliOptions&
 int RunCompare(const cli::CompareFiles& files, config::IniStore& store, const cli::CliOptions& options,
                cli::ConsoleView& view) {
   config::AppSettings settings = LoadSettings(store, options);
-  int fd = open(files.diffFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  if (!platform::CreateEmptyFile(files.diffFile)) {
     view.ShowMessage(files.diffFile + "\nファイルを開くことができません。\n");
     return kExitFailed;
   }
-  close(fd);
 
   scan::RunState state;
   state.sOldCSVFile = files.oldFile;

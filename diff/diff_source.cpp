@@ -1,39 +1,18 @@
 #include "diff/diff_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "config/settings_file.h"
+#include "platform/file_status.h"
 #include "platform/path_rules.h"
 
 namespace veskaro::diff {
 namespace {
-
-// Opens the file for reading and closes it again.
-bool CanRead(const std::string& path) {
-  if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  const bool isFile = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return isFile;
-}
-
-// Creates or truncates the file and closes it, leaving it empty.
-bool CreateEmpty(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  return ::close(fd) == 0;
-}
 
 std::string NameOf(std::string_view path) { return std::string(platform::FileNamePart(path)); }
 
 // The common end of both modes: the empty difference file, then the run-state paths.
 DiffSourceOutcome PrepareDiffFile(DiffSourceContext& context, const std::string& olderPath,
                                   const std::string& diffPath) {
-  if (!CreateEmpty(diffPath)) {
+  if (!platform::CreateEmptyFile(diffPath)) {
     context.events.ShowMessage(diffPath + "\nファイルを開くことができません。\n");
     return DiffSourceOutcome::kDiffFileNotCreated;
   }
@@ -52,7 +31,7 @@ DiffSourceOutcome LatestFileMode(DiffSourceContext& context) {
     context.ini.WriteString(config::kSectionLog, config::kKeyLastWriteCSVFile, newList);
     return DiffSourceOutcome::kNoOlderFile;
   }
-  if (!CanRead(recorded)) {
+  if (!platform::CanOpenForReading(recorded)) {
     context.ini.WriteString(config::kSectionLog, config::kKeyLastWriteCSVFile, newList);
     context.events.ShowMessage("差分を取得するための「古い方」のファイル...\n" + NameOf(recorded) +
                                "\nを開くことができません。\n" + NameOf(newList) +
@@ -64,7 +43,7 @@ DiffSourceOutcome LatestFileMode(DiffSourceContext& context) {
 
 DiffSourceOutcome ChosenFileMode(DiffSourceContext& context) {
   const std::string& chosen = context.settings.sSelectedDiffFile;
-  if (!CanRead(chosen)) {
+  if (!platform::CanOpenForReading(chosen)) {
     context.events.ShowMessage("選択した差分ファイルが存在しません。");
     return DiffSourceOutcome::kChosenMissing;
   }
